@@ -1,6 +1,7 @@
 // Parts of velkor-cli without a process: the id lists of fleets, the flags the dispatcher takes,
 // the stages of a rollout, and the counts the progress display reads from the model.
 #include "TestLoader.h"
+#include "cli/CampaignUrl.h"
 #include "cli/CliResult.h"
 #include "cli/ExitCodes.h"
 #include "cli/FleetRollout.h"
@@ -165,6 +166,23 @@ void CliPartsTest::fleetFlags_data() {
     QTest::newRow("a number after a unit") << QStringList{"--deadline", "1h30"} << "";
     QTest::newRow("an unknown unit") << QStringList{"--deadline", "5d"} << "";
     QTest::newRow("no events file") << QStringList{"--events="} << "";
+    QTest::newRow("a campaign URL with every part")
+        << QStringList{"--campaign", "postgresql://op:s%40cret@db.example:5433/"
+                                     "velkor?name=fw%202.1&sslmode=require"}
+        << "campaign op s@cret db.example 5433 velkor [fw 2.1] sslmode=require";
+    QTest::newRow("a campaign URL of its name alone: the rest from the environment")
+        << QStringList{"--campaign=postgres:///?name=fw"} << "campaign    -1  [fw] ";
+    QTest::newRow("a campaign URL without its name")
+        << QStringList{"--campaign", "postgresql://db/velkor"} << "";
+    QTest::newRow("a campaign URL of another database")
+        << QStringList{"--campaign", "mysql://db/velkor?name=fw"} << "";
+    QTest::newRow("a lease") << QStringList{"--campaign", "postgresql:///?name=a", "--lease", "5s"}
+                             << "lease 5000";
+    QTest::newRow("a lease under a second")
+        << QStringList{"--campaign", "postgresql:///?name=a", "--lease", "500ms"} << "";
+    QTest::newRow("a lease without a campaign") << QStringList{"--lease", "5s"} << "";
+    QTest::newRow("a campaign file and a database campaign")
+        << QStringList{"--state", "c.jsonl", "--campaign", "postgresql:///?name=a"} << "";
 }
 
 // The rollout's options are read once, before any id starts: a bad one is a usage error.
@@ -181,9 +199,17 @@ void CliPartsTest::fleetFlags() {
     for (const FleetOptions::StageBound& b : o.stages) {
         stages << (b.percent > 0 ? QString::number(b.percent) + "%" : QString::number(b.count));
     }
+    QString error;
+    const CampaignUrl url = CampaignUrl::parse(o.campaignUrl, error).value_or(CampaignUrl{});
+    const QString campaign =
+        QStringList{url.user,     url.password,         url.host,   QString::number(url.port),
+                    url.database, "[" + url.name + "]", url.options}
+            .join(' ');
     const QString holds = taken.startsWith("stages") ? "stages " + stages.join(',')
                           : taken.startsWith("rate") ? "rate " + QString::number(o.ratePerMinute)
-                                                     : "deadline " + QString::number(o.deadlineMs);
+                          : taken.startsWith("campaign") ? "campaign " + campaign
+                          : taken.startsWith("lease")    ? "lease " + QString::number(o.leaseMs)
+                                                      : "deadline " + QString::number(o.deadlineMs);
     QCOMPARE(holds, taken);
     QCOMPARE(args, (QStringList{"send", "VER"}));
 }
